@@ -61,6 +61,19 @@ inline QString realCisFile()
             QSKIP("skipped: real file not found at " VERDANE_REAL_CIS_FILE);                       \
     } while (false)
 
+// A folder as the program spells its own folder: on Windows, where names
+// match without regard to case, it keeps it with ASCII letters lowered, so
+// a path the program builds beside itself compares with this one.
+inline QString asProgramFolder(QString dir)
+{
+#ifdef Q_OS_WIN
+    for (QChar &c : dir)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+#endif
+    return dir;
+}
+
 // Skips a row that rests on what POSIX alone has (permission bits, the
 // superuser, a per-process file size limit, fork), saying why.
 #ifdef Q_OS_WIN

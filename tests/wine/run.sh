@@ -9,4 +9,15 @@ export WINEPREFIX
 export WINEDEBUG=-all
 # No Mono or Gecko: a prefix would otherwise offer to download them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine keeps QT_* variables from a Windows program (they are usually set for
+# the Linux desktop); it hands over WINEQT_* ones as QT_*. The test's own
+# QT_* settings therefore go through that way.
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+  eval "export WINE$name=\"\$$name\""
+done
+# The offscreen platform looks for fonts in one folder; the Windows tests
+# draw with the same DejaVu fonts as the Linux ones. QtTest writes to the
+# debugger on Windows unless told to use stderr.
+export WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
+export WINEQT_FORCE_STDERR_LOGGING=1
 exec wine "$@"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a Windows test program under Wine with Qt's "windows" platform
 # plugin, on the X display it is given (xvfb-run), in a prefix of its own
-# made for this run: Wine draws the program's windows through that display,
+# made for this run (Wine hands WINEQT_* variables over as QT_*): Wine draws the program's windows through that display,
 # as Windows would.
 # Usage: xvfb-run -a run_native.sh PROGRAM.exe [ARGUMENTS...]
 set -eu
@@ -15,6 +15,7 @@ trap cleanup EXIT
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export QT_QPA_PLATFORM=windows
+export WINEQT_QPA_PLATFORM=windows
+export WINEQT_FORCE_STDERR_LOGGING=1
 wine wineboot -i >/dev/null 2>&1
 wine "$@"
