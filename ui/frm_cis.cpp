@@ -182,8 +182,15 @@ void TForm_CIS::buildControls()
     // The designed client size: 686 x 443 below the menu bar.
     ClientArea1->resize(scaled(686), scaled(443));
     resize(scaled(686), scaled(443) + MainMenu1->sizeHint().height());
-    if (layout())
+    if (layout()) {
         layout()->activate();
+        // Some styles lay the menu bar out a pixel off its size hint (the
+        // Windows style does): the client area keeps its designed height.
+        if (const int short_ = scaled(443) - ClientArea1->height(); short_ != 0) {
+            resize(width(), height() + short_);
+            layout()->activate();
+        }
+    }
     arrangeBands();
 
     // Log-off or shut-down ends the program without the close step.

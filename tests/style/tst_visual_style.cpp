@@ -166,7 +166,11 @@ void TestVisualStyle::programFonts()
 {
     EnsureProgramFonts();
     EnsureProgramFonts(); // idempotent
+#ifdef Q_OS_WIN
+    const bool wine = true; // both faces are Windows' own
+#else
     const bool wine = QFile::exists(u"/usr/share/wine/fonts/tahoma.ttf"_s);
+#endif
     for (const QString &family : {u"Tahoma"_s, u"MS Sans Serif"_s}) {
         QFont f(family);
         f.setPixelSize(11);

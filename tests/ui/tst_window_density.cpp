@@ -92,8 +92,10 @@ int main(int argc, char **argv)
 {
     // A large 192-dpi screen, and no scaling by the toolkit: the window's own
     // density rule does the work.
-    QTemporaryDir dir;
-    const QString config = dir.filePath(u"screen.json"_s);
+    // In the working folder, named relatively: the platform's arguments are
+    // split at colons, which a Windows drive letter holds.
+    QTemporaryDir dir(u"screen-XXXXXX"_s);
+    const QString config = QDir::current().relativeFilePath(dir.filePath(u"screen.json"_s));
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly)
         || f.write(R"({"screens":[{"name":"dense","x":0,"y":0,"width":2400,"height":1800,)"

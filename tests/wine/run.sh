@@ -15,9 +15,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
   eval "export WINE$name=\"\$$name\""
 done
-# The offscreen platform looks for fonts in one folder; the Windows tests
-# draw with the same DejaVu fonts as the Linux ones. QtTest writes to the
-# debugger on Windows unless told to use stderr.
-export WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
+# The offscreen platform looks for fonts in one folder: the one the prefix
+# was given (start_prefix.sh). QtTest writes to the debugger on Windows
+# unless told to use stderr.
+WINEQT_QPA_FONTDIR="Z:$(printf '%s' "$WINEPREFIX/qt-fonts" | tr / '\\')"
+export WINEQT_QPA_FONTDIR
 export WINEQT_FORCE_STDERR_LOGGING=1
 exec wine "$@"

@@ -12,4 +12,14 @@ fi
 mkdir -p "$prefix"
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i
 WINEPREFIX=$prefix wineserver -w
+# The fonts the offscreen platform draws with (it reads one folder): DejaVu,
+# as in the Linux tests, and Wine's Tahoma and MS Sans Serif, the faces the
+# program asks for and every Windows system has. Not DejaVu's mathematical
+# face: a family the folder lacks falls back to the first one by name, and
+# that one's lines overlap.
+mkdir -p "$prefix/qt-fonts"
+for font in /usr/share/fonts/truetype/dejavu/DejaVuS*.ttf \
+            /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/ms_sans_serif.ttf; do
+  [ -f "$font" ] && ln -sf "$font" "$prefix/qt-fonts/"
+done
 echo "Wine prefix ready: $prefix"
