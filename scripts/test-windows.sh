@@ -2,13 +2,13 @@
 # Builds the Windows program, its installer, its zip and its tests in
 # build-windows/, and runs the test suite under Wine (README, "Windows").
 # The static Qt for Windows must be in the cache: scripts/build-windows-qt.sh
-# builds it once (about 40 minutes on 2 cores).
+# builds it once (40 to 75 minutes on 2 cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --windows
 if ! bash scripts/build-windows-qt.sh --check; then
-  echo "skipped: no Qt for Windows in the cache; build it once with scripts/build-windows-qt.sh" \
-       "(about 40 minutes)"
+  echo "Windows tests SKIPPED: no Qt for Windows in $(bash scripts/build-windows-qt.sh --print-prefix)."
+  echo "Build it once (40 to 75 minutes on 2 cores), then test again: bash scripts/build-windows-qt.sh"
   exit 77
 fi
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
