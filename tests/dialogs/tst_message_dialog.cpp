@@ -389,8 +389,9 @@ void TestMessageDialog::layout()
                                                      Qt::TextWordWrap | Qt::TextExpandTabs,
                                                      QString(text).replace(u"\r\n"_s, u"\n"_s))
                                          .height());
-                const QString heights = u"block %1, line %2, font %3"_s.arg(t.height()).arg(ch).arg(
-                    QFontInfo(w->font()).family());
+                const QString heights = u"block %1, line %2, font %3"_s.arg(t.height())
+                                            .arg(ch)
+                                            .arg(QFontInfo(w->font()).family());
                 QVERIFY2(t.height() >= lines * ch, qPrintable(heights));
                 QVERIFY2(t.height() < (lines + 1) * ch, qPrintable(heights));
                 if (text.contains(u'\t'))
