@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows program file as it ships: a GUI program (no console window),
-# importing only DLLs that every Windows 10 and 11 system has (no Qt, no
+# with Windows' exploit protections, importing only DLLs that every Windows 10 and 11 system has (no Qt, no
 # C++ run-time, no MinGW library beside it), with its version information.
 # Usage: check_exe.sh OBJDUMP PROGRAM.exe VERSION
 set -euo pipefail
@@ -10,6 +10,17 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 headers=$("$objdump" -p "$exe")
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a Windows GUI program"
+
+# Windows' exploit protections: addresses laid out at random (with the
+# whole 64-bit range), data never run as code, and no section both written
+# and run.
+for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+  sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p' <<<"$headers" | grep -qw "$flag" ||
+    fail "no $flag in DllCharacteristics"
+done
+writable_code=$("$objdump" -h "$exe" |
+  awk '/^ +[0-9]+ /{name = $2; next} /CODE/ && !/READONLY/ {print name}')
+[ -z "$writable_code" ] || fail "writable code section(s): $writable_code"
 
 # The system's own DLLs the program may import; any other import is a file
 # that would have to travel with it.
