@@ -17,7 +17,11 @@ namespace {
 
 [[noreturn]] void throwOpenError(const QString &path, const QString &reason)
 {
-    const QString full = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    // Shown as the system writes paths: backslashes on Windows, like the
+    // dropped file's path in the confirmation before it.
+    const QString full = path.isEmpty()
+                             ? path
+                             : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     throw AppError(u"Impossible d'ouvrir le fichier \"%1\". %2"_s.arg(full, reason));
 }
 

@@ -10,6 +10,7 @@
 #include "util/program_folders.h"
 #include "util/safe_file_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -401,7 +402,9 @@ void IniWriteString(const QString &section, const QString &key, const QString &v
                     const QString &iniFile)
 {
     const QString path = settingsPath(iniFile);
-    const auto failure = [&path]() { return AppError(u"Impossible d'écrire dans %1"_s.arg(path)); };
+    const auto failure = [&path]() {
+        return AppError(u"Impossible d'écrire dans %1"_s.arg(QDir::toNativeSeparators(path)));
+    };
     if (path.isEmpty())
         throw failure();
     if (!IniCanStore(section, key, value))

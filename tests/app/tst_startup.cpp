@@ -465,7 +465,8 @@ void TestStartup::lockedDatabase()
 #endif
     QVERIFY(w);
     QVERIFY(outcome->seen);
-    QVERIFY2(texts->startsWith(u"Impossible d'ouvrir le fichier \""_s + path + u"\". "_s),
+    QVERIFY2(texts->startsWith(u"Impossible d'ouvrir le fichier \""_s
+                               + QDir::toNativeSeparators(path) + u"\". "_s),
              qPrintable(*texts));
     QCOMPARE(w->CisLines->count(), 0);
     QVERIFY(w->StatusBar1->panelText(0).isEmpty());
@@ -561,7 +562,8 @@ void TestStartup::closeStepRefusedWrite()
         auto texts = answer(u"OK"_s, &outcome);
         QVERIFY(!w->close());
         QVERIFY(outcome->seen);
-        QCOMPARE(*texts, u"Impossible d'écrire dans "_s + iniPath + u"."_s);
+        QCOMPARE(*texts,
+                 u"Impossible d'écrire dans "_s + QDir::toNativeSeparators(iniPath) + u"."_s);
         // The program keeps running, the window stays.
         QCOMPARE(m_folder->quitRequests, 0);
         QVERIFY(w->isVisible());

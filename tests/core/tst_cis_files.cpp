@@ -42,7 +42,9 @@ QString loadError(CisStore &store, const QString &path)
 
 QString openError(const QString &path, const QString &reason)
 {
-    return u"Impossible d'ouvrir le fichier \"%1\". %2"_s.arg(path, reason);
+    // The path as the system writes it: backslashes on Windows.
+    return u"Impossible d'ouvrir le fichier \"%1\". %2"_s.arg(QDir::toNativeSeparators(path),
+                                                              reason);
 }
 
 #ifndef Q_OS_WIN

@@ -29,7 +29,8 @@ QByteArray utf16be(const QString &text)
 
 QString writeError(const QString &path)
 {
-    return u"Impossible d'écrire dans %1"_s.arg(path);
+    // The path as the system writes it: backslashes on Windows.
+    return u"Impossible d'écrire dans %1"_s.arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace
