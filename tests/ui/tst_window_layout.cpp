@@ -375,8 +375,11 @@ void TestWindowLayout::desktopFonts()
     QVERIFY(same(m_w->MainMenu1->font(), QApplication::font("QMenuBar")));
     QVERIFY(same(m_w->Fihcier1->font(), QApplication::font("QMenu")));
     QVERIFY(same(m_w->Editer1->font(), QApplication::font("QMenu")));
-    QVERIFY(m_w->StatusBar1->font().family() != u"Tahoma"_s);
-    QVERIFY(m_w->MainMenu1->font().family() != u"Tahoma"_s);
+    // Unless the desktop's own face is Tahoma (Wine's is), the two differ.
+    if (statusFont.family() != u"Tahoma"_s)
+        QVERIFY(m_w->StatusBar1->font().family() != u"Tahoma"_s);
+    if (QApplication::font("QMenuBar").family() != u"Tahoma"_s)
+        QVERIFY(m_w->MainMenu1->font().family() != u"Tahoma"_s);
 }
 
 void TestWindowLayout::textsAndFonts()

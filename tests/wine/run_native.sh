@@ -18,4 +18,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEQT_QPA_PLATFORM=windows
 export WINEQT_FORCE_STDERR_LOGGING=1
 wine wineboot -i >/dev/null 2>&1
+# Windows carries Tahoma and MS Sans Serif, the faces the program asks for;
+# this Wine's font list lacks them until they are in the prefix's Fonts
+# folder, and would draw a serif face instead.
+for font in /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/ms_sans_serif.ttf \
+            /usr/share/wine/fonts/sserife.fon /usr/share/wine/fonts/marlett.ttf; do
+  [ -f "$font" ] && cp "$font" "$prefix/drive_c/windows/Fonts/"
+done
 wine "$@"
