@@ -1,6 +1,7 @@
 #include "util/program_folders.h"
 
 #include "core/cis_loader.h"
+#include "platform/platform_qt.h"
 #include "util/vela_ini.h"
 
 #include <QDir>
@@ -62,10 +63,15 @@ bool samePlace(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    const QFileInfo fa(a), fb(b);
-    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath()))
+    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
         return true;
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+    // Another spelling of the same file (a link, or on Windows another case
+    // of its letters: the program's folder is kept lowered): the file itself
+    // decides.
+    platform::FileInfo fa, fb;
+    return !platform::Stat(NativePath(a), fa) && !platform::Stat(NativePath(b), fb)
+           && fa.sameFileAs(fb);
 }
 
 } // namespace
