@@ -24,6 +24,19 @@ static void initProgramIcons()
     Q_INIT_RESOURCE(icons);
 }
 
+// So does the Windows program's copy of Qt's French catalog; unregistered,
+// the linker drops it and Qt's own menus come up in English.
+static void initBuiltInQtFrench()
+{
+#ifdef VERDANE_BUILTIN_QT_FRENCH
+    static const bool done = [] {
+        Q_INIT_RESOURCE(qt_french);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 namespace {
 
 // Shows the splash and paints it before anything else happens. Only the
@@ -77,6 +90,7 @@ bool InstallQtFrenchTranslation(const QString &folder)
     // deployed beside the program on Windows has Qt's French texts gathered
     // into the one catalog qt_fr.qm instead. The Windows program carries its
     // own copy (":/translations"), having no Qt installed beside it.
+    initBuiltInQtFrench();
     QStringList dirs{folder};
     if (folder.isEmpty())
         dirs = {QLibraryInfo::path(QLibraryInfo::TranslationsPath), u":/translations"_s};

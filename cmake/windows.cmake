@@ -40,6 +40,7 @@ if(EXISTS ${VERDANE_QT_FR_CATALOG})
                     "  <file alias=\"qtbase_fr.qm\">translations/qtbase_fr.qm</file>\n"
                     "</qresource></RCC>\n")
   target_sources(vela_app PRIVATE ${qrc})
+  target_compile_definitions(vela_app PRIVATE VERDANE_BUILTIN_QT_FRENCH)
 elseif(VERDANE_STATIC_QT)
   message(WARNING "${VERDANE_QT_FR_CATALOG} not found: Qt's own texts will be in English "
                   "(install qt6-translations-l10n, or set VERDANE_QT_FR_CATALOG).")
