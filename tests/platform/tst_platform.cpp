@@ -16,7 +16,9 @@
 
 #include <cerrno>
 #include <cstring>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -112,8 +114,29 @@ void TestPlatform::init()
 
 void TestPlatform::reasonTexts_data()
 {
+    // Each system's own error codes: errno here, GetLastError() on Windows.
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
+#ifdef Q_OS_WIN
+    QTest::newRow("missing") << int(ERROR_FILE_NOT_FOUND) << u"Fichier introuvable"_s;
+    QTest::newRow("missing folder on the way")
+        << int(ERROR_PATH_NOT_FOUND) << u"Fichier introuvable"_s;
+    QTest::newRow("bad name") << int(ERROR_INVALID_NAME) << u"Fichier introuvable"_s;
+    QTest::newRow("access") << int(ERROR_ACCESS_DENIED) << u"Accès refusé"_s;
+    QTest::newRow("write protected") << int(ERROR_WRITE_PROTECT) << u"Accès refusé"_s;
+    QTest::newRow("shared") << int(ERROR_SHARING_VIOLATION)
+                            << u"Le fichier est utilisé par un autre programme"_s;
+    QTest::newRow("locked") << int(ERROR_LOCK_VIOLATION)
+                            << u"Le fichier est utilisé par un autre programme"_s;
+    QTest::newRow("link loop") << int(ERROR_CANT_RESOLVE_FILENAME)
+                               << u"Trop de liens symboliques en boucle"_s;
+    QTest::newRow("no memory") << int(ERROR_NOT_ENOUGH_MEMORY) << u"Mémoire insuffisante"_s;
+    QTest::newRow("input/output") << int(ERROR_READ_FAULT)
+                                  << u"Erreur de lecture ou d'écriture sur le disque"_s;
+    QTest::newRow("disk full") << int(ERROR_DISK_FULL) << u"Le disque est plein"_s;
+    QTest::newRow("name too long")
+        << int(ERROR_FILENAME_EXCED_RANGE) << u"Nom de fichier trop long"_s;
+#else
     QTest::newRow("missing") << ENOENT << u"Fichier introuvable"_s;
     QTest::newRow("missing folder on the way") << ENOTDIR << u"Fichier introuvable"_s;
     QTest::newRow("access") << EACCES << u"Accès refusé"_s;
@@ -125,6 +148,7 @@ void TestPlatform::reasonTexts_data()
     QTest::newRow("input/output") << EIO << u"Erreur de lecture ou d'écriture sur le disque"_s;
     QTest::newRow("disk full") << ENOSPC << u"Le disque est plein"_s;
     QTest::newRow("name too long") << ENAMETOOLONG << u"Nom de fichier trop long"_s;
+#endif
 }
 
 void TestPlatform::reasonTexts()
@@ -139,11 +163,18 @@ void TestPlatform::systemTextForOthers()
 {
     // Reasons without a French text of their own are the system's, without
     // the trailing full stop or line break some systems add.
-    QString expected = QString::fromLocal8Bit(std::strerror(EXDEV));
-    while (expected.endsWith(u'.') || expected.endsWith(u' ') || expected.endsWith(u'\n'))
+#ifdef Q_OS_WIN
+    const int code = int(ERROR_NOT_SAME_DEVICE);
+    QString expected = qt_error_string(code);
+#else
+    const int code = EXDEV;
+    QString expected = QString::fromLocal8Bit(std::strerror(code));
+#endif
+    while (expected.endsWith(u'.') || expected.endsWith(u' ') || expected.endsWith(u'\n')
+           || expected.endsWith(u'\r'))
         expected.chop(1);
     QVERIFY(!expected.isEmpty());
-    const QString text = ReasonText(platform::ErrorFromCode(EXDEV));
+    const QString text = ReasonText(platform::ErrorFromCode(code));
     QCOMPARE(text, expected);
     QVERIFY(!text.contains(QRegularExpression(u"[.\\s]$"_s)));
 }
