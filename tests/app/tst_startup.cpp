@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -248,7 +249,11 @@ void TestStartup::databaseLocation()
         QVERIFY(writeFile(m_folder->iniPath(), cisSetting(m_folder->path(setting)).toUtf8()));
     if (!besideName.isEmpty())
         QVERIFY(writeFile(m_folder->path(besideName), besideBytes));
-    const QString expected = m_folder->path(expectedPath);
+    // A saved path is used as written; a file found beside the program is
+    // named after the program's folder as the program spells it.
+    const QString expected = expectedPath == setting
+                                 ? m_folder->path(expectedPath)
+                                 : asProgramFolder(m_folder->dir.path()) + u'/' + expectedPath;
     if (QFileInfo(expected).isFile())
         setDate(expected, QDate(2019, 3, 15));
 
@@ -455,6 +460,8 @@ void TestStartup::lockedDatabase()
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
 #endif
 
+    // Found beside the program: named after its folder as the program spells it.
+    const QString shown = asProgramFolder(m_folder->dir.path()) + u"/cis.txt"_s;
     std::shared_ptr<modal::Outcome> outcome;
     auto texts = answer(u"OK"_s, &outcome);
     auto w = fixture::openWindow();
@@ -466,12 +473,12 @@ void TestStartup::lockedDatabase()
     QVERIFY(w);
     QVERIFY(outcome->seen);
     QVERIFY2(texts->startsWith(u"Impossible d'ouvrir le fichier \""_s
-                               + QDir::toNativeSeparators(path) + u"\". "_s),
+                               + QDir::toNativeSeparators(shown) + u"\". "_s),
              qPrintable(*texts));
     QCOMPARE(w->CisLines->count(), 0);
     QVERIFY(w->StatusBar1->panelText(0).isEmpty());
     QVERIFY(w->StatusBar1->panelText(3).isEmpty());
-    QCOMPARE(CisFilePath, path);
+    QCOMPARE(CisFilePath, shown);
 }
 
 void TestStartup::closeStepWritesBothKeys_data()
@@ -487,7 +494,9 @@ void TestStartup::closeStepWritesBothKeys()
 {
     QFETCH(QString, how);
     QFETCH(bool, database);
-    const QString cis = m_folder->path(u"cis.txt"_s);
+    // Found beside the program (or looked for there): named after its folder
+    // as the program spells it.
+    const QString cis = asProgramFolder(m_folder->dir.path()) + u"/cis.txt"_s;
     if (database)
         QVERIFY(writeFile(cis, fixture::sampleCis()));
 
@@ -522,17 +531,15 @@ void TestStartup::closeStepRefusedWrite()
     QFETCH(QString, obstacle);
     const QByteArray before = "[ANSM]\r\nCIS.TXT=/somewhere/else/cis.txt\r\n";
     QString iniPath = m_folder->iniPath();
-    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-    const auto restoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", configHome); });
+    std::optional<PerUserFolders> home;
     if (obstacle == u"path") {
         QVERIFY(QDir(m_folder->dir.path()).mkdir(u"Verdane.INI"_s));
     } else if (obstacle == u"per-user") {
-        SKIP_ON_WINDOWS("the per-user folder is the system's, not $XDG_CONFIG_HOME");
-        const QString blocked = m_folder->path(u"config"_s);
-        QVERIFY(writeFile(blocked, "not a folder"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked));
-        SetProgramPathForTesting(u"/usr/bin/Verdane"_s);
-        iniPath = blocked + u"/Verdane/Verdane.INI"_s;
+        home.emplace(m_folder->dir.path());
+        QVERIFY(QDir().mkpath(home->configRoot()));
+        QVERIFY(writeFile(home->config(), "not a folder"));
+        SetProgramPathForTesting(installedProgramPath());
+        iniPath = home->config() + u"/Verdane.INI"_s;
     } else {
 #ifdef Q_OS_WIN
         if (obstacle != u"file")
@@ -601,6 +608,8 @@ void TestStartup::closeStepSkipsWhatTheFileCannotHold()
     QFETCH(bool, database);
     QFETCH(bool, geometryWritten);
     QFETCH(bool, pathWritten);
+    if (folder.contains(u'\n'))
+        SKIP_ON_WINDOWS("a file name cannot hold a line break");
     QVERIFY(QDir(m_folder->dir.path()).mkpath(folder));
     const QString dir = m_folder->path(folder) + u'/';
     SetProgramPathForTesting(dir + program);
@@ -614,7 +623,7 @@ void TestStartup::closeStepSkipsWhatTheFileCannotHold()
     auto w = fixture::openWindow();
     QVERIFY(w);
     QCOMPARE(w->CisLines->count(), database ? 3 : 0);
-    QCOMPARE(CisFilePath, dir + u"cis.txt"_s);
+    QCOMPARE(CisFilePath, asProgramFolder(dir) + u"cis.txt"_s);
     w->resize(720, 500);
     QTRY_COMPARE(w->size(), QSize(720, 500));
 

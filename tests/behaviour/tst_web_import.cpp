@@ -1,5 +1,6 @@
 // Web commands, the copy of the name, and the import of a file, dropped or
 // chosen in the file dialog that Ctrl+O opens.
+#include "test_files.h"
 #include "window_fixture.h"
 
 #include <QCursor>
@@ -134,28 +135,6 @@ QStringList offeredNames(QFileDialog *dialog)
     names.sort(Qt::CaseInsensitive);
     return names;
 }
-
-// Points the per-user folders into `root` (config/, data/) for the scope.
-class PerUserFolders
-{
-public:
-    explicit PerUserFolders(const QString &root)
-        : m_config(qgetenv("XDG_CONFIG_HOME"))
-        , m_data(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/config"_s));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/data"_s));
-    }
-    ~PerUserFolders()
-    {
-        qputenv("XDG_CONFIG_HOME", m_config);
-        qputenv("XDG_DATA_HOME", m_data);
-    }
-
-private:
-    QByteArray m_config;
-    QByteArray m_data;
-};
 
 QString reportText(qsizetype entries, bool copied)
 {
@@ -623,8 +602,9 @@ void TestWebImport::failedCopyIsReported()
     Window f;
     QVERIFY(f.dir.isValid());
     const PerUserFolders home(f.dir.path());
-    QVERIFY(fixture::writeFile(f.dir.path() + u"/data"_s, "not a folder"));
-    f.installedAt = u"/usr/bin/Verdane"_s;
+    QVERIFY(QDir().mkpath(home.dataRoot()));
+    QVERIFY(fixture::writeFile(home.data(), "not a folder"));
+    f.installedAt = installedProgramPath();
     QVERIFY(f.open());
     QTemporaryDir elsewhere;
     const QString path = elsewhere.path() + u"/cis.txt"_s;
@@ -656,7 +636,7 @@ void TestWebImport::importCopyFoundAgain()
     QVERIFY(f.dir.isValid());
     const PerUserFolders home(f.dir.path());
     if (installed)
-        f.installedAt = u"/usr/bin/Verdane"_s;
+        f.installedAt = installedProgramPath();
     QVERIFY(f.open({}, false));
     QTemporaryDir elsewhere;
     QString folder = elsewhere.path();
@@ -672,13 +652,13 @@ void TestWebImport::importCopyFoundAgain()
     fixture::DialogScript dialogs({u"OK"_s, u"OK"_s});
     QVERIFY(dropAndAnswer(f.w->Edit1, {dropped}, dialogs));
     QVERIFY2(dialogs.texts[1].contains(reportText(2, true)), qPrintable(dialogs.texts[1]));
-    const QString copy = (installed ? f.dir.path() + u"/data/Verdane"_s : f.dir.path())
-                         + u"/CIS_bdpm.txt"_s;
+    const QString copy = (installed ? home.data() + u'/' : asProgramFolder(f.dir.path() + u'/'))
+                         + u"CIS_bdpm.txt"_s;
     QCOMPARE(fixture::readFile(copy), fixture::readFile(dropped));
 
     QVERIFY(f.w->close());
     QCOMPARE(f.quitRequests, 1);
-    const QString ini = installed ? f.dir.path() + u"/config/Verdane/Verdane.INI"_s : f.iniPath();
+    const QString ini = installed ? home.config() + u"/Verdane.INI"_s : f.iniPath();
     // A path too long to come back whole is saved as the copy's.
     const QString saved = deep ? copy : dropped;
     QVERIFY2(fixture::readFile(ini).contains((u"CIS.TXT="_s + saved + u"\r\n"_s).toUtf8()),
@@ -691,8 +671,9 @@ void TestWebImport::importCopyFoundAgain()
     QCOMPARE(f.w->CisLines->count(), 2);
     QCOMPARE(f.panel(3), u"Base de données CIS du "_s + DateText(GetFileDate(copy)));
     if (installed) { // nothing went beside the installed program
-        QVERIFY(!QFile::exists(u"/usr/bin/Verdane.INI"_s));
-        QVERIFY(!QFile::exists(u"/usr/bin/CIS_bdpm.txt"_s));
+        const QString beside = QFileInfo(installedProgramPath()).path();
+        QVERIFY(!QFile::exists(beside + u"/Verdane.INI"_s));
+        QVERIFY(!QFile::exists(beside + u"/CIS_bdpm.txt"_s));
     }
 }
 

@@ -3,7 +3,10 @@
 // committed sample files, the real CIS file when it is at hand, and writes
 // that fail part-way as on a full disk.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 
 #ifndef Q_OS_WIN
@@ -73,6 +76,94 @@ inline QString asProgramFolder(QString dir)
 #endif
     return dir;
 }
+
+// A program path in a folder that holds installed programs, so that the
+// program counts as installed and keeps its files in the per-user folders.
+inline QString installedProgramPath()
+{
+#ifdef Q_OS_WIN
+    return QDir::fromNativeSeparators(qEnvironmentVariable("ProgramFiles"))
+           + QStringLiteral("/Verdane/Verdane.exe");
+#else
+    return QStringLiteral("/usr/bin/Verdane");
+#endif
+}
+
+// The per-user folders of an installed program, for one scope: config() and
+// data() hold its "Verdane" folders. Here they are moved into `root`; Windows
+// takes them from the system, not from the environment, so there they are
+// Qt's test-mode folders (never the user's own), emptied of the program's
+// folder before and after.
+class PerUserFolders
+{
+public:
+    explicit PerUserFolders(const QString &root)
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(root);
+        QStandardPaths::setTestModeEnabled(true);
+        m_configRoot = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        m_dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        clear();
+#else
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        m_savedData = qgetenv("XDG_DATA_HOME");
+        m_configRoot = root + QStringLiteral("/config");
+        m_dataRoot = root + QStringLiteral("/data");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configRoot));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataRoot));
+#endif
+    }
+    ~PerUserFolders()
+    {
+#ifdef Q_OS_WIN
+        clear();
+        QStandardPaths::setTestModeEnabled(false);
+#else
+        qputenv("XDG_CONFIG_HOME", m_savedConfig);
+        qputenv("XDG_DATA_HOME", m_savedData);
+#endif
+    }
+    PerUserFolders(const PerUserFolders &) = delete;
+    PerUserFolders &operator=(const PerUserFolders &) = delete;
+
+    // Where the per-user folders start (holding the program's own folder).
+    QString configRoot() const
+    {
+        return m_configRoot;
+    }
+    QString dataRoot() const
+    {
+        return m_dataRoot;
+    }
+    // The installed program's own folders there.
+    QString config() const
+    {
+        return m_configRoot + QStringLiteral("/Verdane");
+    }
+    QString data() const
+    {
+        return m_dataRoot + QStringLiteral("/Verdane");
+    }
+
+private:
+#ifdef Q_OS_WIN
+    void clear() const
+    {
+        for (const QString &dir : {config(), data()}) {
+            if (QFileInfo(dir).isDir())
+                QDir(dir).removeRecursively();
+            else
+                QFile::remove(dir);
+        }
+    }
+#else
+    QByteArray m_savedConfig;
+    QByteArray m_savedData;
+#endif
+    QString m_configRoot;
+    QString m_dataRoot;
+};
 
 // Skips a row that rests on what POSIX alone has (permission bits, the
 // superuser, a per-process file size limit, fork), saying why.

@@ -5,6 +5,7 @@
 // CIS file; `ProgramFolder` and `openWindow` leave the folder's contents to
 // the test.
 #include "modal_helper.h"
+#include "test_files.h"
 
 #include "core/app_error.h"
 #include "core/cis_store.h"
@@ -175,7 +176,8 @@ public:
     {
         return installedAt.isEmpty() ? dir.path() + u"/Verdane"_s : installedAt;
     }
-    QString cisPath() const { return dir.path() + u"/cis.txt"_s; }
+    // Spelt as the program names what it finds beside itself.
+    QString cisPath() const { return asProgramFolder(dir.path()) + u"/cis.txt"_s; }
     QString iniPath() const { return IniFileNameOf(programPath()); }
 
     // Writes `lines` as the program folder's cis.txt (no file when `lines`

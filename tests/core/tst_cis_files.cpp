@@ -526,8 +526,14 @@ void TestCisFiles::findCisTxt_data()
     QTest::newRow("lower case") << QStringList{u"cis.txt"_s} << QStringList() << u"cis.txt"_s;
     QTest::newRow("upper case") << QStringList{u"CIS.TXT"_s} << QStringList() << u"CIS.TXT"_s;
     QTest::newRow("mixed case") << QStringList{u"Cis.Txt"_s} << QStringList() << u"Cis.Txt"_s;
+#ifdef Q_OS_WIN
+    // Names differing by case alone are one name here: the folder stands alone.
+    QTest::newRow("a folder of that name is passed over")
+        << QStringList() << QStringList{u"CIS.txt"_s} << u"cis.txt"_s;
+#else
     QTest::newRow("a folder of that name is passed over")
         << QStringList{u"cis.TXT"_s} << QStringList{u"CIS.txt"_s} << u"cis.TXT"_s;
+#endif
     QTest::newRow("not a longer name")
         << QStringList{u"cis.txt.bak"_s, u"xcis.txt"_s} << QStringList() << u"cis.txt"_s;
 }

@@ -1,6 +1,7 @@
 // Portable or installed: where the settings file, cis.txt and the import
 // copies live, and which file start-up falls back to.
 #include "run_in_child.h"
+#include "test_files.h"
 #include "util/program_folders.h"
 #include "util/vela_ini.h"
 
@@ -43,23 +44,20 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_tmp;
-    QString m_config;
-    QString m_data;
+    std::unique_ptr<PerUserFolders> m_home;
 };
 
 void TestProgramFolders::init()
 {
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_tmp->isValid());
-    m_config = m_tmp->filePath(u"config"_s);
-    m_data = m_tmp->filePath(u"data"_s);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
+    m_home = std::make_unique<PerUserFolders>(m_tmp->path());
 }
 
 void TestProgramFolders::cleanup()
 {
     SetProgramPathForTesting(QString());
+    m_home.reset();
     ::chmod(QFile::encodeName(m_tmp->path()).constData(), 0755);
     m_tmp.reset();
 }
@@ -117,19 +115,19 @@ void TestProgramFolders::installedUsesPerUserFolders()
     SetProgramPathForTesting(prog + u"/Verdane"_s);
     QVERIFY(ProgramIsPortable());
     QCOMPARE(IniFileName(), prog + u"/Verdane.INI"_s);
-    QCOMPARE(CisDataDir(), prog + u"/"_s);
+    QCOMPARE(CisDataDir(), asProgramFolder(prog + u"/"_s));
 
     // Installed: the same names in the per-user folders, not made yet.
-    SetProgramPathForTesting(u"/usr/bin/Verdane"_s);
+    SetProgramPathForTesting(installedProgramPath());
     QVERIFY(!ProgramIsPortable());
-    QCOMPARE(IniFileName(), m_config + u"/Verdane/Verdane.INI"_s);
-    QCOMPARE(CisDataDir(), m_data + u"/Verdane/"_s);
-    QVERIFY(!QFileInfo::exists(m_config));
-    QVERIFY(!QFileInfo::exists(m_data));
+    QCOMPARE(IniFileName(), m_home->config() + u"/Verdane.INI"_s);
+    QCOMPARE(CisDataDir(), m_home->data() + u"/"_s);
+    QVERIFY(!QFileInfo::exists(m_home->config()));
+    QVERIFY(!QFileInfo::exists(m_home->data()));
 
     // The first write makes the folder; the settings file is the usual one.
     IniWriteString(u"ANSM"_s, u"CIS.TXT"_s, u"/x/CIS_bdpm.txt"_s);
-    QFile ini(m_config + u"/Verdane/Verdane.INI"_s);
+    QFile ini(m_home->config() + u"/Verdane.INI"_s);
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), QByteArray("[ANSM]\r\nCIS.TXT=/x/CIS_bdpm.txt\r\n"));
     QCOMPARE(IniReadString(u"ANSM"_s, u"CIS.TXT"_s, QString()), u"/x/CIS_bdpm.txt"_s);
@@ -190,9 +188,9 @@ void TestProgramFolders::fallback()
     for (const bool installed : {false, true}) {
         const QString prog = m_tmp->filePath(u"prog"_s);
         QVERIFY(QDir().mkpath(prog));
-        SetProgramPathForTesting(installed ? u"/usr/bin/Verdane"_s : prog + u"/Verdane"_s);
+        SetProgramPathForTesting(installed ? installedProgramPath() : prog + u"/Verdane"_s);
         const QString dir = CisDataDir();
-        QCOMPARE(dir, installed ? m_data + u"/Verdane/"_s : prog + u"/"_s);
+        QCOMPARE(dir, installed ? m_home->data() + u"/"_s : asProgramFolder(prog + u"/"_s));
         QVERIFY(QDir().mkpath(dir));
         for (const QString &name : present)
             QVERIFY(writeFile(dir + name, kLine));

@@ -161,9 +161,16 @@ void TestVelaIni::programPathOverride()
     QCOMPARE(ProgramTitle(), u"Base"_s);
 
     SetProgramPathForTesting(QString());
-    QCOMPARE(ProgramPath(), QCoreApplication::applicationFilePath());
-    QCOMPARE(ProgramDir(), QCoreApplication::applicationDirPath() + u'/');
-    QCOMPARE(IniFileName(), QCoreApplication::applicationFilePath() + u".INI"_s);
+    const QString self = QCoreApplication::applicationFilePath();
+    QCOMPARE(ProgramPath(), self);
+    QCOMPARE(ProgramDir(), asProgramFolder(QCoreApplication::applicationDirPath() + u'/'));
+#ifdef Q_OS_WIN
+    // "tst_vela_ini.exe" gives "tst_vela_ini.INI".
+    QVERIFY(self.endsWith(u".exe"_s, Qt::CaseInsensitive));
+    QCOMPARE(IniFileName(), self.chopped(4) + u".INI"_s);
+#else
+    QCOMPARE(IniFileName(), self + u".INI"_s);
+#endif
 }
 
 void TestVelaIni::splitText_data()
