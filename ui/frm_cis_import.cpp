@@ -96,12 +96,42 @@ void reportLoaded(qsizetype entries, bool copied)
 }
 
 // Where the file dialog opens: beside the current database, else at home.
+#ifdef Q_OS_WIN
+// The folder with each name as its parent lists it. The program keeps its
+// own folder lowered (names match without regard to case here), but Qt's
+// file dialog shows the drives instead of a folder spelt otherwise than on
+// disk.
+QString spelledAsListed(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString parent = QDir::cleanPath(info.path());
+    if (info.isRoot() || parent == folder)
+        return folder;
+    const QString name = info.fileName();
+    QString listed = spelledAsListed(parent);
+    if (!listed.endsWith(u'/'))
+        listed += u'/';
+    const QStringList names = QDir(listed).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                     | QDir::NoDotAndDotDot);
+    for (const QString &n : names) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return listed + n;
+    }
+    return listed + name;
+}
+#endif
+
 QString startFolder()
 {
     if (!CisFilePath.isEmpty()) {
         const QDir folder = QFileInfo(CisFilePath).absoluteDir();
-        if (folder.exists())
+        if (folder.exists()) {
+#ifdef Q_OS_WIN
+            return spelledAsListed(QDir::cleanPath(folder.absolutePath()));
+#else
             return folder.path();
+#endif
+        }
     }
     return QDir::homePath();
 }
