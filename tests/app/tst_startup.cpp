@@ -473,7 +473,8 @@ void TestStartup::lockedDatabase()
     QVERIFY(w);
     QVERIFY(outcome->seen);
     QVERIFY2(texts->startsWith(u"Impossible d'ouvrir le fichier \""_s
-                               + QDir::toNativeSeparators(shown) + u"\". "_s),
+                               + QDir::toNativeSeparators(QFileInfo(shown).absoluteFilePath())
+                               + u"\". "_s),
              qPrintable(*texts));
     QCOMPARE(w->CisLines->count(), 0);
     QVERIFY(w->StatusBar1->panelText(0).isEmpty());

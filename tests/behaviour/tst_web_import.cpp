@@ -402,7 +402,8 @@ void TestWebImport::importDroppedFile()
     QVERIFY2(dialogs.texts[1].contains(reportText(lines.size(), true)),
              qPrintable(dialogs.texts[1]));
     QCOMPARE(f.w->CisLines->count(), lines.size());
-    QCOMPARE(CisFilePath, path);
+    // A dropped file is named as the system spells paths.
+    QCOMPARE(CisFilePath, QDir::toNativeSeparators(path));
     QCOMPARE(f.panel(0), QString::number(lines.size()));
     QCOMPARE(f.panel(3), u"Base de données CIS du "_s + DateText(GetFileDate(path)));
     QCOMPARE(f.panel(2), panel2);
@@ -592,7 +593,7 @@ void TestWebImport::copyNeverReplacesProgramFiles()
     QCOMPARE(fixture::readFile(f.programPath()), programBytes);
     QCOMPARE(fixture::readFile(f.iniPath()), iniBytes);
     QCOMPARE(fixture::readFile(f.cisPath()), cisBytes);
-    QCOMPARE(CisFilePath, path);
+    QCOMPARE(CisFilePath, QDir::toNativeSeparators(path));
 }
 
 void TestWebImport::failedCopyIsReported()
@@ -660,7 +661,7 @@ void TestWebImport::importCopyFoundAgain()
     QCOMPARE(f.quitRequests, 1);
     const QString ini = installed ? home.config() + u"/Verdane.INI"_s : f.iniPath();
     // A path too long to come back whole is saved as the copy's.
-    const QString saved = deep ? copy : dropped;
+    const QString saved = deep ? copy : QDir::toNativeSeparators(dropped);
     QVERIFY2(fixture::readFile(ini).contains((u"CIS.TXT="_s + saved + u"\r\n"_s).toUtf8()),
              qPrintable(ini));
     QVERIFY(QFile::remove(dropped));
@@ -894,14 +895,14 @@ void TestWebImport::fileDialogOffersTextFilesFirst()
     QStringList textFiles, allFiles;
     QVERIFY(onCtrlO(f.w->Edit1, [&](QFileDialog *dialog) {
         // The folder is read in the background; the comparisons below judge.
-        (void)QTest::qWaitFor([dialog] { return offeredNames(dialog).size() > 1; });
+        (void)QTest::qWaitFor([dialog] { return offeredNames(dialog).size() >= 3; });
         textFiles = offeredNames(dialog);
         dialog->selectNameFilter(dialog->nameFilters().value(1));
         (void)QTest::qWaitFor([dialog] { return offeredNames(dialog).contains(u"image.png"_s); });
         allFiles = offeredNames(dialog);
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
     }));
-    QCOMPARE(textFiles, (QStringList{u"Base.TXT"_s, u"cis.txt"_s, u"Copie.Txt"_s}));
+    QCOMPARE(textFiles.join(u", "_s), u"Base.TXT, cis.txt, Copie.Txt"_s);
     QVERIFY2(allFiles.contains(u"image.png"_s) && allFiles.contains(u"notes"_s),
              qPrintable(allFiles.join(u", "_s)));
 }

@@ -172,9 +172,15 @@ void TestProgramFolders::fallback_data()
         << u"/gone/CIS_bdpm.txt"_s << QStringList() << u"cis.txt"_s << u"cis.txt"_s;
     // Beside a portable program these names are the program and its settings
     // file; in the per-user data folder they are ordinary import copies.
+#ifdef Q_OS_WIN
+    // Windows keeps an installed program's settings and copies in one folder.
+    const QString installedIni = u"cis.txt"_s;
+#else
+    const QString installedIni = u"Verdane.INI"_s;
+#endif
     QTest::newRow("never the settings file")
         << u"/x/Verdane.INI"_s << QStringList{u"Verdane.INI"_s, u"cis.txt"_s} << u"cis.txt"_s
-        << u"Verdane.INI"_s;
+        << installedIni;
     QTest::newRow("never the program")
         << u"/x/Verdane"_s << QStringList{u"Verdane"_s} << u"cis.txt"_s << u"Verdane"_s;
 }
