@@ -32,7 +32,9 @@ bool isSystemProgramFolder(const QString &canonicalDir)
         roots << local + u"/Programs"_s;
     for (const QString &folder : std::as_const(roots)) {
         const QString root = QFileInfo(folder).canonicalFilePath();
-        if (!root.isEmpty() && canonicalDir.startsWith(root + u'/', Qt::CaseInsensitive))
+        if (!root.isEmpty()
+            && (canonicalDir.compare(root, Qt::CaseInsensitive) == 0
+                || canonicalDir.startsWith(root + u'/', Qt::CaseInsensitive)))
             return true;
     }
 #else
