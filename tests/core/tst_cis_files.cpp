@@ -140,21 +140,23 @@ void TestCisFiles::existence_data()
 
 void TestCisFiles::existence()
 {
-#ifdef Q_OS_WIN
-    QSKIP(
-        "skipped on Windows: its rows are built from POSIX objects (links, FIFOs, sockets, permission bits); the Win32 refusals are shown by tst_platform_win32");
-#else
     QFETCH(QString, kind);
     QFETCH(bool, expected);
     QVERIFY(writeBytes(m_dir + u"file"_s, "1\tA\r\n"));
     QVERIFY(writeBytes(m_dir + u"emptyfile"_s, QByteArray()));
     QVERIFY(QDir(m_dir).mkdir(u"dir"_s));
+    const QString path = kind.isEmpty() ? kind : m_dir + kind;
+#ifdef Q_OS_WIN
+    if (kind.startsWith(u"link"_s) || kind == u"broken"_s || kind == u"loop"_s || kind == u"fifo"_s
+        || kind.startsWith(u"locked/"_s))
+        QSKIP("skipped on Windows: links, FIFOs and permission bits are made by POSIX calls here");
+    QCOMPARE(CisFileExists(path), expected);
+#else
     QVERIFY(QFile::link(m_dir + u"file"_s, m_dir + u"linkfile"_s));
     QVERIFY(QFile::link(m_dir + u"dir"_s, m_dir + u"linkdir"_s));
     QVERIFY(QFile::link(m_dir + u"nothing"_s, m_dir + u"broken"_s));
     QVERIFY(QFile::link(m_dir + u"loop"_s, m_dir + u"loop"_s));
     QCOMPARE(::mkfifo(QFile::encodeName(m_dir + u"fifo"_s).constData(), 0600), 0);
-    const QString path = kind.isEmpty() ? kind : m_dir + kind;
     if (!kind.startsWith(u"locked/")) {
         QCOMPARE(CisFileExists(path), expected);
         return;
@@ -200,20 +202,21 @@ void TestCisFiles::refusals_data()
 
 void TestCisFiles::refusals()
 {
-#ifdef Q_OS_WIN
-    QSKIP(
-        "skipped on Windows: its rows are built from POSIX objects (links, FIFOs, sockets, permission bits); the Win32 refusals are shown by tst_platform_win32");
-#else
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QVERIFY(QDir(m_dir).mkdir(u"dir"_s));
+    QVERIFY(writeBytes(m_dir + u"file"_s, "1\tA\r\n"));
+    const QString path = kind.startsWith(u'/') ? kind : m_dir + kind;
+#ifdef Q_OS_WIN
+    if (kind == u"broken"_s || kind == u"loop"_s || kind == u"fifo"_s || kind == u"socket"_s
+        || kind == u"secret"_s || kind.startsWith(u'/'))
+        QSKIP("skipped on Windows: links, FIFOs, sockets, permission bits and /proc are POSIX's");
+#else
     QVERIFY(QFile::link(m_dir + u"nothing"_s, m_dir + u"broken"_s));
     QVERIFY(QFile::link(m_dir + u"loop"_s, m_dir + u"loop"_s));
     QCOMPARE(::mkfifo(QFile::encodeName(m_dir + u"fifo"_s).constData(), 0600), 0);
-    QVERIFY(writeBytes(m_dir + u"file"_s, "1\tA\r\n"));
     QVERIFY(writeBytes(m_dir + u"secret"_s, "1\tA\r\n"));
     QCOMPARE(::chmod(QFile::encodeName(m_dir + u"secret"_s).constData(), 0), 0);
-    const QString path = kind.startsWith(u'/') ? kind : m_dir + kind;
     if (kind == u"socket"_s) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -238,9 +241,16 @@ void TestCisFiles::refusals()
                  openError(path, reason));
         return;
     }
-    CisStore store;
-    QCOMPARE(loadError(store, path), openError(path, reason));
 #endif
+    CisStore store;
+    const QString message = loadError(store, path);
+#ifdef Q_OS_WIN
+    // Windows answers a name longer than its volumes hold as too long or as
+    // not found, by version and volume (Wine: not found).
+    if (kind.size() == 300 && message == openError(path, u"Fichier introuvable"_s))
+        return;
+#endif
+    QCOMPARE(message, openError(path, reason));
 }
 
 void TestCisFiles::refusalKeepsStore()

@@ -72,39 +72,47 @@ void TestProgramFolders::portableFolder_data()
     QTest::newRow("read-only folder") << u"prog"_s << 0555 << true << false;
     QTest::newRow("missing folder") << u"absent"_s << 0 << false << false;
     QTest::newRow("a file, not a folder") << u"file"_s << 0 << false << false;
-    // The superuser may write to /usr/bin: installed all the same.
+    // The superuser (or an administrator) may write there: installed all the same.
+#ifdef Q_OS_WIN
+    QTest::newRow("system program folder")
+        << QDir::fromNativeSeparators(qEnvironmentVariable("ProgramFiles")) << 0 << false << false;
+#else
     QTest::newRow("system program folder") << u"/usr/bin"_s << 0 << false << false;
+#endif
 }
 
 void TestProgramFolders::portableFolder()
 {
-#ifdef Q_OS_WIN
-    QSKIP(
-        "skipped on Windows: its rows are POSIX folders and mode bits, checked as an ordinary user (fork)");
-#else
     QFETCH(QString, folder);
     QFETCH(int, mode);
     QFETCH(bool, ordinaryUser);
     QFETCH(bool, portable);
-    const QString dir = folder.startsWith(u'/') ? folder : m_tmp->filePath(folder);
+    const bool absolute = !QDir::isRelativePath(folder);
+    const QString dir = absolute ? folder : m_tmp->filePath(folder);
     if (folder == u"prog"_s)
         QVERIFY(QDir().mkpath(dir));
     if (folder == u"file"_s)
         QVERIFY(writeFile(dir, "x"));
+    const auto verdict = [&dir] {
+        return IsPortableProgramFolder(dir) ? u"portable"_s : u"installed"_s;
+    };
+#ifdef Q_OS_WIN
+    // Everyone here is an ordinary user for these rows: no fork is needed.
+    Q_UNUSED(ordinaryUser);
+    if (mode == 0555)
+        QSKIP("skipped on Windows: a folder's read-only attribute does not stop writes in it");
+    const QString got = verdict();
+#else
     if (mode != 0)
         QCOMPARE(::chmod(QFile::encodeName(dir).constData(), mode_t(mode)), 0);
     if (ordinaryUser)
         QCOMPARE(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0755), 0);
-
-    const auto verdict = [&dir] {
-        return IsPortableProgramFolder(dir) ? u"portable"_s : u"installed"_s;
-    };
     const QString got = ordinaryUser ? asOrdinaryUser(verdict) : verdict();
+#endif
     QCOMPARE(got, portable ? u"portable"_s : u"installed"_s);
-    if (QFileInfo(dir).isDir() && !folder.startsWith(u'/')) // the trial leaves nothing behind
+    if (QFileInfo(dir).isDir() && !absolute) // the trial leaves nothing behind
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-#endif
 }
 
 void TestProgramFolders::installedUsesPerUserFolders()

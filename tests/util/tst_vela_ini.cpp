@@ -356,7 +356,8 @@ void TestVelaIni::fileDate_data()
 void TestVelaIni::fileDate()
 {
     QFETCH(QString, kind);
-    SKIP_ON_WINDOWS("the fixed time zone comes from TZ, which Windows' clock ignores");
+    if (kind != u"file")
+        SKIP_ON_WINDOWS("folder dates and links are set and made by POSIX calls here");
     const QString path = m_dir->filePath(u"entry"_s);
     const QString target = m_dir->filePath(u"target"_s);
     // 17 May 2019 12:03:27.9 UTC, odd seconds and a fraction.
@@ -377,8 +378,16 @@ void TestVelaIni::fileDate()
     if (kind != u"link")
         QVERIFY(setModificationTime(path, utc, 900000000));
 
-    // Local time at a fixed UTC+1:30, seconds rounded down to even.
-    QCOMPARE(GetFileDate(path), QDateTime(QDate(2019, 5, 17), QTime(13, 33, 26)));
+        // Local time at today's offset, seconds rounded down to even. Here TZ
+        // fixes it at UTC+1:30; Windows' clock ignores TZ and has its own zone.
+#ifdef Q_OS_WIN
+    const QDateTime wall = QDateTime(QDate(2019, 5, 17), QTime(12, 3, 26), Qt::UTC)
+                               .addSecs(QDateTime::currentDateTime().offsetFromUtc());
+    const QDateTime expected(wall.date(), wall.time());
+#else
+    const QDateTime expected(QDate(2019, 5, 17), QTime(13, 33, 26));
+#endif
+    QCOMPARE(GetFileDate(path), expected);
     QCOMPARE(GetFileDate(m_dir->filePath(u"missing"_s)), kZeroDate);
     QCOMPARE(GetFileDate(QString()), kZeroDate);
 }
