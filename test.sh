@@ -26,11 +26,6 @@ if command -v clang++-14 >/dev/null; then
 fi
 
 # The Windows program (README, "Windows"): cross-built against the static Qt
-# for Windows in the cache, with its installer and zip, and the suite run
-# under Wine. Reported as skipped, with the command that fills the cache,
-# when the cache has no Qt for Windows.
-status=0
-bash scripts/test-windows.sh || status=$?
-if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
-  exit "$status"
-fi
+# for Windows in the cache (built there first when it is missing), with its
+# installer and zip, and the suite run under Wine.
+bash scripts/test-windows.sh

@@ -329,7 +329,7 @@ say "Configuring in $build_dir (about 3 minutes)"
   -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
   "${configure_options[@]}"
 
-say "Building with $(nproc) jobs (about 40 minutes on 2 cores)"
+say "Building with $(nproc) jobs (about 20 minutes on 2 quiet cores)"
 "${nice_cmd[@]}" cmake --build "$build_dir" --parallel "$(nproc)"
 
 say "Installing into $prefix"

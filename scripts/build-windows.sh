@@ -6,8 +6,9 @@
 #   scripts/build-windows.sh OUT
 #
 # Installs what is missing, builds the static Qt for Windows into the cache
-# when it is not there yet (scripts/build-windows-qt.sh: about 40 minutes,
-# once), then cross-builds in build-windows/. Safe to run again.
+# when it is not there yet (scripts/build-windows-qt.sh: about 20 minutes on
+# 2 quiet cores, once), then cross-builds in build-windows/. Safe to run
+# again.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 OUT" >&2
