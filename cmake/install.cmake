@@ -47,6 +47,8 @@ if(UNIX AND NOT APPLE)
   install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md ${VERDANE_PACKAGING_DIR}/debian/copyright ${changelog_gz}
           DESTINATION ${VERDANE_DOCDIR})
+  install(FILES ${VERDANE_PACKAGING_DIR}/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME verdane)
 endif()
 
 # ---- Debian package ---------------------------------------------------------

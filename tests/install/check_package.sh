@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package into a temporary folder and checks it: the files
-# it installs, its control fields, and lintian (no error or warning).
+# it installs, its control fields, and lintian (no error or warning, no
+# hardening or unneeded-section tag).
 # Usage: check_package.sh <build folder> <application id>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -33,6 +34,10 @@ if grep -v -e '^/usr/bin/' -e '^/usr/share/' -e '^/usr/$' "$work/files" | grep -
   fail "unexpected paths: $(grep -v -e '^/usr/bin/' -e '^/usr/share/' -e '^/usr/$' "$work/files" | tr '\n' ' ')"
 fi
 
+mkdir "$work/root"
+dpkg-deb -x "$deb" "$work/root"
+deb_program="$work/root/usr/bin/Verdane"
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = verdane ] || fail "Package: $(field Package)"
 [ -n "$(field Version)" ] || fail "no Version"
@@ -46,9 +51,25 @@ description=$(field Description)
 grep -q "medicinal products" <<<"$description" || fail "no English description"
 grep -q "médicament" <<<"$description" || fail "no French description"
 
-lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
+# Every tag, down to the informational, experimental and pedantic ones:
+# errors and warnings fail, and so does any sign of a program built without
+# hardening or carrying sections it does not need.
+lintian -I -E --pedantic --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 grep -v 'running with root privileges' "$work/lintian" || true
 if grep -q '^[EW]: ' "$work/lintian"; then
   fail "lintian reports errors or warnings"
 fi
+if grep -q -e 'hardening-' -e 'binary-has-unneeded-section' "$work/lintian"; then
+  fail "lintian: the program lacks hardening or carries unneeded sections"
+fi
+# What lintian cannot see in the program: that its sources were fortified.
+grep -qs -e '-D_FORTIFY_SOURCE=2' "$build/build.ninja" "$build"/app/CMakeFiles/*/flags.make ||
+  fail "the program was not built with -D_FORTIFY_SOURCE=2"
+# And what it can, checked here as well: position-independent, read-only
+# relocations bound at start, stack protector.
+elf=$(readelf -h -l -d --dyn-syms -W "$deb_program")
+grep -q 'Type:.*DYN' <<<"$elf" || fail "the program is not position-independent"
+grep -q GNU_RELRO <<<"$elf" || fail "the program has no read-only relocations"
+grep -q 'BIND_NOW' <<<"$elf" || fail "the program's symbols are not bound at start"
+grep -q __stack_chk_fail <<<"$elf" || fail "the program has no stack protector"
 echo "PASS: $(basename "$deb")"
