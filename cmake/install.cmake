@@ -22,8 +22,11 @@ endif()
 if(UNIX AND NOT APPLE)
   install(FILES ${VERDANE_PACKAGING_DIR}/${VERDANE_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${VERDANE_PACKAGING_DIR}/${VERDANE_APP_ID}.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The metainfo's release takes the project's version.
+  set(VERDANE_METAINFO ${CMAKE_BINARY_DIR}/packaging/${VERDANE_APP_ID}.metainfo.xml)
+  configure_file(${VERDANE_PACKAGING_DIR}/${VERDANE_APP_ID}.metainfo.xml.in ${VERDANE_METAINFO}
+                 @ONLY)
+  install(FILES ${VERDANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${VERDANE_ICON_DIR}/${VERDANE_APP_ID}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   foreach(size IN LISTS VERDANE_ICON_SIZES)
@@ -33,22 +36,30 @@ if(UNIX AND NOT APPLE)
 
   # Manual page and changelog compressed as Debian expects (-n: no
   # time stamp, so the package is the same from one build to the next).
+  # The manual page takes the version from the project.
   find_program(GZIP_EXECUTABLE gzip REQUIRED)
-  set(man_gz ${CMAKE_BINARY_DIR}/packaging/Verdane.1.gz)
+  set(man ${CMAKE_BINARY_DIR}/packaging/Verdane.1)
+  configure_file(${VERDANE_PACKAGING_DIR}/Verdane.1.in ${man} @ONLY)
+  set(man_gz ${man}.gz)
   set(changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
   add_custom_command(
     OUTPUT ${man_gz} ${changelog_gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND ${GZIP_EXECUTABLE} -9n -c ${VERDANE_PACKAGING_DIR}/Verdane.1 > ${man_gz}
+    COMMAND ${GZIP_EXECUTABLE} -9n -c ${man} > ${man_gz}
     COMMAND ${GZIP_EXECUTABLE} -9n -c ${VERDANE_PACKAGING_DIR}/debian/changelog > ${changelog_gz}
-    DEPENDS ${VERDANE_PACKAGING_DIR}/Verdane.1 ${VERDANE_PACKAGING_DIR}/debian/changelog
+    DEPENDS ${man} ${VERDANE_PACKAGING_DIR}/debian/changelog
     VERBATIM)
   add_custom_target(verdane_packaging_files ALL DEPENDS ${man_gz} ${changelog_gz})
   install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md ${VERDANE_PACKAGING_DIR}/debian/copyright ${changelog_gz}
+  install(FILES ${VERDANE_PACKAGING_DIR}/debian/copyright ${changelog_gz}
           DESTINATION ${VERDANE_DOCDIR})
   install(FILES ${VERDANE_PACKAGING_DIR}/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME verdane)
+  # The users' guide in French, with the pictures it shows, and the news of
+  # each version (the README is the developers' page).
+  install(FILES docs/guide-utilisateur.md NEWS.md docs/main-window.png
+                docs/installed-window.png docs/windows-main.png
+          DESTINATION ${VERDANE_DOCDIR})
 endif()
 
 # ---- Debian package ---------------------------------------------------------

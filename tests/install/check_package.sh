@@ -26,6 +26,9 @@ for f in /usr/bin/Verdane \
          "/usr/share/icons/hicolor/256x256/apps/$id.png" \
          /usr/share/man/man1/Verdane.1.gz \
          /usr/share/doc/verdane/copyright \
+         /usr/share/doc/verdane/guide-utilisateur.md \
+         /usr/share/doc/verdane/NEWS.md \
+         /usr/share/doc/verdane/main-window.png \
          /usr/share/doc/verdane/changelog.gz; do
   grep -qx "$f" "$work/files" || fail "$f missing from the package"
 done
@@ -39,6 +42,12 @@ dpkg-deb -x "$deb" "$work/root"
 deb_program="$work/root/usr/bin/Verdane"
 
 field() { dpkg-deb -f "$deb" "$1"; }
+# One version: the project's, in the package and in the manual page.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project: $version"
+manual=$(gzip -dc "$work/root/usr/share/man/man1/Verdane.1.gz")
+grep -q "^\.TH VERDANE 1 .*\"Verdane $version\"" <<<"$manual" ||
+  fail "the manual page is not of version $version"
 [ "$(field Package)" = verdane ] || fail "Package: $(field Package)"
 [ -n "$(field Version)" ] || fail "no Version"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
