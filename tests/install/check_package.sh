@@ -2,10 +2,13 @@
 # Builds the Debian package into a temporary folder and checks it: the files
 # it installs, its control fields, and lintian (no error or warning, no
 # hardening or unneeded-section tag).
-# Usage: check_package.sh <build folder> <application id>
+# Usage: check_package.sh <build folder> <application id> [hardened | plain]
+# ("plain": a fault-finding build, whose sanitizers replace the hardening;
+# its hardening is not checked).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 id=$2
+kind=${3:-hardened}
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
 done
@@ -68,8 +71,15 @@ grep -v 'running with root privileges' "$work/lintian" || true
 if grep -q '^[EW]: ' "$work/lintian"; then
   fail "lintian reports errors or warnings"
 fi
-if grep -q -e 'hardening-' -e 'binary-has-unneeded-section' "$work/lintian"; then
-  fail "lintian: the program lacks hardening or carries unneeded sections"
+if grep -q 'binary-has-unneeded-section' "$work/lintian"; then
+  fail "lintian: the program carries unneeded sections"
+fi
+if [ "$kind" = plain ]; then
+  echo "PASS: $(basename "$deb") (a fault-finding build: hardening not checked)"
+  exit 0
+fi
+if grep -q 'hardening-' "$work/lintian"; then
+  fail "lintian: the program lacks hardening"
 fi
 # What lintian cannot see in the program: that its sources were fortified.
 grep -qs -e '-D_FORTIFY_SOURCE=2' "$build/build.ninja" "$build"/app/CMakeFiles/*/flags.make ||
