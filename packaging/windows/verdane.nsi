@@ -21,6 +21,9 @@ Unicode true
 ; 32-bit installer.
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; Installed files keep no build time: the installer is the same from one
+; build to the next.
+SetDateSave off
 RequestExecutionLevel user
 ManifestDPIAware true
 
