@@ -19,6 +19,15 @@ if(NOT UNIX OR APPLE) # on Linux the copyright file below carries the licence
   install(FILES LICENSE DESTINATION ${VERDANE_DOCDIR})
 endif()
 
+# The addresses the metainfo and the package give; the maintainer's to set
+# at release (placeholders until then), like the maintainer field below.
+set(VERDANE_HOMEPAGE_URL "https://verdane.example.org/"
+    CACHE STRING "The program's home page (metainfo, Debian Homepage field)")
+set(VERDANE_BUGTRACKER_URL "https://verdane.example.org/issues"
+    CACHE STRING "Where users report faults (metainfo)")
+set(VERDANE_SCREENSHOT_URL "https://verdane.example.org/screenshots"
+    CACHE STRING "Folder that publishes the pictures of docs/ (metainfo screenshots)")
+
 if(UNIX AND NOT APPLE)
   install(FILES ${VERDANE_PACKAGING_DIR}/${VERDANE_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -77,6 +86,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # verdane_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VERDANE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VERDANE_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_LICENSE MIT)
 # Libraries from the binary itself; the faces the program's style asks for

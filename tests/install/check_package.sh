@@ -55,6 +55,7 @@ grep -q "^\.TH VERDANE 1 .*\"Verdane $version\"" <<<"$manual" ||
 [ -n "$(field Version)" ] || fail "no Version"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ "$(field Section)" = science ] || fail "Section: $(field Section)"
+[ -n "$(field Homepage)" ] || fail "no Homepage"
 depends=$(field Depends)
 for dep in libqt6widgets6 libqt6gui6 libqt6core6 libc6 fonts-wine fonts-dejavu-core; do
   grep -q "\b$dep\b" <<<"$depends" || fail "Depends lacks $dep: $depends"
