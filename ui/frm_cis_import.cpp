@@ -95,7 +95,6 @@ void reportLoaded(qsizetype entries, bool copied)
     ShowMessageDialog(report, MsgKind::Information, MsgButton::OK);
 }
 
-// Where the file dialog opens: beside the current database, else at home.
 #ifdef Q_OS_WIN
 // The folder with each name as its parent lists it. The program keeps its
 // own folder lowered (names match without regard to case here), but Qt's
@@ -121,6 +120,7 @@ QString spelledAsListed(const QString &folder)
 }
 #endif
 
+// Where the file dialog opens: beside the current database, else at home.
 QString startFolder()
 {
     if (!CisFilePath.isEmpty()) {

@@ -247,7 +247,8 @@ void TestCisFiles::refusals()
 #ifdef Q_OS_WIN
     // Windows answers a name longer than its volumes hold as too long or as
     // not found, by version and volume (Wine: not found).
-    if (kind.size() == 300 && message == openError(path, u"Fichier introuvable"_s))
+    if (QByteArrayView(QTest::currentDataTag()) == "name too long"
+        && message == openError(path, u"Fichier introuvable"_s))
         return;
 #endif
     QCOMPARE(message, openError(path, reason));
