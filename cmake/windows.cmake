@@ -53,24 +53,55 @@ if(VERDANE_STATIC_QT)
   set(zip ${CMAKE_BINARY_DIR}/Verdane-${PROJECT_VERSION}-portable.zip)
   set(zip_dir ${CMAKE_BINARY_DIR}/portable)
   set(nsi ${CMAKE_SOURCE_DIR}/packaging/windows/verdane.nsi)
+
+  # The users' guide ships as one HTML file, pictures inside, which any
+  # browser opens: beside the program and in the Start menu.
+  find_program(VERDANE_PANDOC pandoc)
+  set(guide ${CMAKE_BINARY_DIR}/guide-utilisateur.html)
+  set(guide_name "Guide de l'utilisateur.html")
+  set(copy_guide "")
+  set(zip_guide "")
+  set(nsis_guide "")
+  if(VERDANE_PANDOC)
+    file(GLOB guide_pictures ${CMAKE_SOURCE_DIR}/docs/*.png)
+    add_custom_command(OUTPUT ${guide}
+      COMMAND ${VERDANE_PANDOC} --from=gfm --to=html5 --standalone --self-contained
+              "--metadata=pagetitle:Verdane — guide de l'utilisateur" --metadata=lang:fr
+              --resource-path=${CMAKE_SOURCE_DIR}/docs --output=${guide}
+              ${CMAKE_SOURCE_DIR}/docs/guide-utilisateur.md
+      DEPENDS ${CMAKE_SOURCE_DIR}/docs/guide-utilisateur.md ${guide_pictures}
+      COMMENT "Making the users' guide in HTML"
+      VERBATIM)
+    set(copy_guide COMMAND ${CMAKE_COMMAND} -E copy ${guide} "${zip_dir}/Verdane/${guide_name}")
+    set(zip_guide "Verdane/${guide_name}")
+    set(nsis_guide -DGUIDE=${guide})
+  else()
+    message(WARNING "pandoc not found (Debian package pandoc): the installer and the zip "
+                    "will not carry the users' guide.")
+    set(guide "")
+  endif()
+
   # The portable copy is a folder of its own: its settings go beside it.
+  # Its files are named one by one, so that their order in the zip does not
+  # hang on the order a folder lists them in.
   add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_dir}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_dir}/Verdane
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Verdane> ${zip_dir}/Verdane/Verdane.exe
+    ${copy_guide}
     COMMAND ${CMAKE_COMMAND} -E chdir ${zip_dir}
-            ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip Verdane
-    DEPENDS Verdane
+            ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip Verdane/Verdane.exe ${zip_guide}
+    DEPENDS Verdane ${guide}
     COMMENT "Making Verdane-${PROJECT_VERSION}-portable.zip"
     VERBATIM)
   set(outputs ${zip})
   if(VERDANE_MAKENSIS)
     add_custom_command(OUTPUT ${setup}
       COMMAND ${VERDANE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
-              -DEXE=$<TARGET_FILE:Verdane>
+              -DEXE=$<TARGET_FILE:Verdane> ${nsis_guide}
               -DICON=${CMAKE_SOURCE_DIR}/resources/icons/verdane.ico
               -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE -DOUTFILE=${setup} ${nsi}
-      DEPENDS Verdane ${nsi}
+      DEPENDS Verdane ${nsi} ${guide}
       COMMENT "Making Verdane-${PROJECT_VERSION}-setup.exe"
       VERBATIM)
     list(APPEND outputs ${setup})

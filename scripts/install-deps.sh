@@ -18,7 +18,9 @@ packages=(
 # The Windows program (--windows, and the test command): cross-built with
 # mingw-w64 (its posix-thread compilers, which Qt needs), run under Wine,
 # packed by NSIS and zip; the installer test unzips the portable copy.
-windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 nsis unzip)
+# pandoc makes the HTML copy of the users' guide that ships with it (build
+# time only: nothing of it is in the program).
+windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 nsis unzip pandoc)
 case "${1:-}" in
   --tests)
     packages+=("${windows_packages[@]}")

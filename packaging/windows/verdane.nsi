@@ -1,16 +1,18 @@
 ; The Windows installer: Verdane-<version>-setup.exe.
 ;
 ;   makensis -DVERSION=1.0 -DEXE=Verdane.exe -DICON=verdane.ico
-;            -DLICENSE=LICENSE -DOUTFILE=Verdane-1.0-setup.exe verdane.nsi
+;            -DLICENSE=LICENSE -DOUTFILE=Verdane-1.0-setup.exe
+;            [-DGUIDE=guide-utilisateur.html] verdane.nsi
 ;
 ; Per-user by default, with no administrator rights needed: into
-; %LOCALAPPDATA%\Programs\Verdane, with the Start-menu shortcut and the
-; entry of the installed programs under the user's own keys. Run as an
-; administrator, for all users: into Program Files, with the shortcut and
-; the entry for the whole machine. /CurrentUser on the command line keeps a
-; per-user install even then. The uninstaller removes the program, its
-; shortcut and its entry; the settings and the imported files, kept in the
-; user's own folders, stay.
+; %LOCALAPPDATA%\Programs\Verdane, with the Start-menu shortcuts (the
+; program and, given GUIDE, the users' guide beside it) and the entry of the
+; installed programs under the user's own keys. Run as an administrator, for
+; all users: into Program Files, with the shortcuts and the entry for the
+; whole machine. /CurrentUser on the command line keeps a per-user install
+; even then. The uninstaller removes the program, its guide, its shortcuts
+; and its entry; the settings and the imported files, kept in the user's own
+; folders, stay.
 
 !ifndef VERSION | EXE | ICON | LICENSE | OUTFILE
   !error "Give VERSION, EXE, ICON, LICENSE and OUTFILE with -D"
@@ -33,6 +35,7 @@ ManifestDPIAware true
 
 !define PRODUCT "Verdane"
 !define PUBLISHER "The Verdane developers"
+!define GUIDE_LINK "${PRODUCT} - Guide de l'utilisateur.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Name "${PRODUCT}"
@@ -105,6 +108,11 @@ Section "${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe" "" \
     "$INSTDIR\${PRODUCT}.exe" 0 SW_SHOWNORMAL "" \
     "Recherche dans la base CIS des médicaments"
+  !ifdef GUIDE
+    ; Opens in the user's browser; named so that it sorts beside the program.
+    CreateShortcut "$SMPROGRAMS\${GUIDE_LINK}" "$INSTDIR\Guide de l'utilisateur.html" "" \
+      "" 0 SW_SHOWNORMAL "" "Le guide de l'utilisateur de ${PRODUCT}, en français"
+  !endif
 
   ; The entry of the system's list of installed programs; SHCTX is the
   ; machine's keys for all users, the user's own otherwise.
@@ -140,5 +148,6 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${GUIDE_LINK}"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd

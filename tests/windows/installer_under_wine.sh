@@ -4,9 +4,10 @@
 # is an administrator) and one for the current user only, each program
 # started, closed with Alt+F4 (the close step writes the settings) and
 # silently uninstalled; then the portable copy, unzipped and started.
-# Checks the files, the Start-menu shortcut, the entry of the installed
-# programs, where the settings went, and that an uninstall leaves nothing of
-# the program but keeps the user's settings.
+# Checks the files (the program and its users' guide), the Start-menu
+# shortcuts, the entry of the installed programs, where the settings went,
+# and that an uninstall leaves nothing of the program but keeps the user's
+# settings.
 # Usage: xvfb-run -a installer_under_wine.sh SETUP.exe PORTABLE.zip VERSION
 set -euo pipefail
 setup=$1 zip=$2 version=$3
@@ -65,7 +66,11 @@ check_installed() { # HIVE FOLDER SHORTCUT
   check_file "$dir/Verdane.exe"
   check_file "$dir/uninstall.exe"
   check_file "$lnk"
+  check_file "$(guide_link "$lnk")"
   cmp -s "$dir/Verdane.exe" "$program" || fail "installed Verdane.exe differs from the built one"
+  cmp -s "$dir/$guide_name" "$guide" || fail "installed guide missing or differs from the built one"
+  grep -qaF "$guide_name" "$(guide_link "$lnk")" 2>/dev/null ||
+    fail "the guide's shortcut does not lead to $guide_name"
   [ "$(reg_value "$hive\\$uninstall_key" DisplayName)" = Verdane ] || fail "$hive: DisplayName"
   [ "$(reg_value "$hive\\$uninstall_key" DisplayVersion)" = "$version" ] || fail "$hive: DisplayVersion"
   [ -n "$(reg_value "$hive\\$uninstall_key" Publisher)" ] || fail "$hive: Publisher"
@@ -86,6 +91,7 @@ check_uninstalled() { # HIVE FOLDER SHORTCUT WINDOWS-FOLDER
   timeout 120 wineserver -w || fail "uninstaller still running after 120 s"
   check_gone "$dir"
   check_gone "$lnk"
+  check_gone "$(guide_link "$lnk")"
   wine reg query "$hive\\$uninstall_key" >/dev/null 2>&1 && fail "$hive: the uninstall entry stays"
   # The user's own settings stay.
   check_file "$home/AppData/Local/Verdane/Verdane.INI"
@@ -99,9 +105,13 @@ check_settings_went_to_the_user() { # PROGRAM-FOLDER
   rm -f "$ini"
 }
 
-program=$(mktemp -d)/Verdane.exe
-unzip -q -d "$(dirname "$program")" "$zip"
-mv "$(dirname "$program")/Verdane/Verdane.exe" "$program"
+# The built files, as the zip carries them.
+guide_name="Guide de l'utilisateur.html"
+guide_link() { echo "${1%/*}/Verdane - Guide de l'utilisateur.lnk"; }
+built=$(mktemp -d)
+unzip -q -d "$built" "$zip"
+program=$built/Verdane/Verdane.exe
+guide=$built/Verdane/$guide_name
 
 echo "== For all users, into Program Files"
 wine "$setup" /S
@@ -129,15 +139,15 @@ check_uninstalled HKCU "$dir" "$lnk" "$win_dir"
 
 echo "== Portable: the zip's folder, settings beside the program"
 unzip -q -d "$c/Portable" "$zip"
-[ "$(cd "$c/Portable" && find . -type f)" = ./Verdane/Verdane.exe ] ||
-  fail "the zip holds more than Verdane/Verdane.exe"
+[ "$(cd "$c/Portable" && find . -type f | LC_ALL=C sort)" = "./Verdane/$guide_name
+./Verdane/Verdane.exe" ] || fail "the zip holds other than Verdane/Verdane.exe and its guide"
 run_and_close 'C:\Portable\Verdane\Verdane.exe'
 check_file "$c/Portable/Verdane/Verdane.INI"
 rm -f "$home/AppData/Local/Verdane/Verdane.INI"
 run_and_close 'C:\Portable\Verdane\Verdane.exe'
 check_gone "$home/AppData/Local/Verdane/Verdane.INI"
 
-rm -rf "$(dirname "$program")"
+rm -rf "$built"
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
