@@ -4,7 +4,7 @@
 # Needs librsvg2-bin (rsvg-convert) and imagemagick (convert).
 set -euo pipefail
 cd "$(dirname "$0")"
-id=org.verdane.Verdane
+id=org.verdane.verdane
 for size in 16 22 24 32 48 64 128 256; do
   mkdir -p "${size}x${size}"
   rsvg-convert -w "$size" -h "$size" "$id.svg" -o "${size}x${size}/$id.png"
