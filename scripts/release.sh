@@ -6,12 +6,20 @@
 #   verdane-<version>.tar.gz            the sources of this commit (git archive)
 #   SHA256SUMS                          their checksums (sha256sum -c SHA256SUMS)
 #
-#   scripts/release.sh
+#   scripts/release.sh [-DVERDANE_PACKAGE_MAINTAINER="Name <mail>" ...]
 #
+# Options given are CMake's, for the package's build: the maintainer and the
+# addresses the package and the metainfo give (README, "Making a release").
 # Refuses to run on a tree with changes, so that what it publishes is this
 # commit and nothing else. Installs what is missing; builds the Windows Qt
 # into the cache first when it is not there (scripts/build-windows-qt.sh).
 set -euo pipefail
+for option in "$@"; do
+  case $option in
+    -D?*=*) ;;
+    *) echo "release.sh: $option: only -DNAME=VALUE options are taken" >&2; exit 2 ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   echo "release.sh: not a git checkout; a release is made from one." >&2
@@ -32,7 +40,7 @@ export SOURCE_DATE_EPOCH
 
 rm -rf dist build-release
 mkdir dist
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERDANE_WERROR=ON >/dev/null
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERDANE_WERROR=ON "$@" >/dev/null
 cmake --build build-release --parallel "$(nproc)" --target Verdane verdane_packaging_files
 (cd build-release && cpack -G DEB -B "$PWD/deb" >/dev/null)
 cp build-release/deb/verdane_"$version"_*.deb dist/

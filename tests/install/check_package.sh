@@ -51,6 +51,21 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 manual=$(gzip -dc "$work/root/usr/share/man/man1/Verdane.1.gz")
 grep -q "^\.TH VERDANE 1 .*\"Verdane $version\"" <<<"$manual" ||
   fail "the manual page is not of version $version"
+# The two histories written by hand open on this version: a new version
+# needs its entry in each.
+changes=$(gzip -dc "$work/root/usr/share/doc/verdane/changelog.gz" | head -1)
+[[ "$changes" == "verdane ($version) "* ]] ||
+  fail "debian/changelog opens on \"$changes\", not on version $version"
+grep -m1 '^## ' "$work/root/usr/share/doc/verdane/NEWS.md" | grep -qx "## Version $version" ||
+  fail "NEWS.md does not open on version $version"
+# ...and on the release day the software centres show.
+released=$(grep -o "<release version=\"$version\" date=\"[0-9-]*\"" \
+  "$work/root/usr/share/metainfo/$id.metainfo.xml" | sed 's/.*date="//; s/"$//')
+signed=$(gzip -dc "$work/root/usr/share/doc/verdane/changelog.gz" |
+  sed -n '0,/^ -- /s/^ -- .*>  //p' | tail -1)
+[ -n "$released" ] || fail "the metainfo has no release $version"
+[ "$(date -u -d "$signed" +%F)" = "$released" ] ||
+  fail "debian/changelog's entry is of $signed, the metainfo's release of $released"
 [ "$(field Package)" = verdane ] || fail "Package: $(field Package)"
 [ -n "$(field Version)" ] || fail "no Version"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
