@@ -51,6 +51,20 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 manual=$(gzip -dc "$work/root/usr/share/man/man1/Verdane.1.gz")
 grep -q "^\.TH VERDANE 1 .*\"Verdane $version\"" <<<"$manual" ||
   fail "the manual page is not of version $version"
+# The manual page sends its readers to the users' guide: every file it
+# names is in the package, and so is every picture the guide shows.
+named=$(sed 's/\\-/-/g' <<<"$manual" | grep -o '/usr/share/doc/verdane/[^[:space:]]*' |
+  sed 's/[.;,]*$//') || true
+grep -qx /usr/share/doc/verdane/guide-utilisateur.md <<<"$named" ||
+  fail "the manual page does not name the users' guide"
+for f in $named; do
+  grep -qx "$f" "$work/files" || fail "the manual page names $f, not in the package"
+done
+for picture in $(grep -o '](\([^)]*\.png\))' "$work/root/usr/share/doc/verdane/guide-utilisateur.md" |
+  sed 's/^](\(.*\))$/\1/'); do
+  grep -qx "/usr/share/doc/verdane/$picture" "$work/files" ||
+    fail "the guide shows $picture, not in the package"
+done
 # The two histories written by hand open on this version: a new version
 # needs its entry in each.
 changes=$(gzip -dc "$work/root/usr/share/doc/verdane/changelog.gz" | head -1)
