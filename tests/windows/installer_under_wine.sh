@@ -69,11 +69,9 @@ check_installed() { # HIVE FOLDER SHORTCUT
   check_file "$(guide_link "$lnk")"
   cmp -s "$dir/Verdane.exe" "$program" || fail "installed Verdane.exe differs from the built one"
   cmp -s "$dir/$guide_name" "$guide" || fail "installed guide missing or differs from the built one"
-  # A shortcut keeps its target in 8-bit and/or UTF-16 text: look at both.
-  # (Read whole first: grep -q ending a pipe early would fail it.)
-  local texts
-  texts=$({ strings -a "$(guide_link "$lnk")"; strings -a -el "$(guide_link "$lnk")"; } 2>/dev/null) || true
-  grep -qF "$guide_name" <<<"$texts" || fail "the guide's shortcut does not lead to $guide_name"
+  # The shortcut keeps its target's full path in 8-bit text too.
+  grep -qaF "$guide_name" "$(guide_link "$lnk")" 2>/dev/null ||
+    fail "the guide's shortcut does not lead to $guide_name"
   [ "$(reg_value "$hive\\$uninstall_key" DisplayName)" = Verdane ] || fail "$hive: DisplayName"
   [ "$(reg_value "$hive\\$uninstall_key" DisplayVersion)" = "$version" ] || fail "$hive: DisplayVersion"
   [ -n "$(reg_value "$hive\\$uninstall_key" Publisher)" ] || fail "$hive: Publisher"
